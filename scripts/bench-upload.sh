@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Measures `tavexdata upload` from a SQLite branch database against the same
+# work done by hand with standard tools (sqlite3 staging and ATTACH copy,
+# zstd -3, curl, sqlite3 marks), both sending to the same local FTP server,
+# at 100,000 and 1,000,000 bills (BENCH_SIZES chooses others; BENCH_ROUNDS the
+# number of alternated rounds, 3 by default, whose medians count). Prints the
+# wall-clock times, their ratio and the upload's peak resident memory.
+#
+# Then a till test: a till writing one bill every 50 ms with a 2 s busy
+# time-out into the same database while the upload sends a 20,000-bill
+# package over an FTP server limited to 300 kB/s (BENCH_TILL_BILLS and
+# BENCH_TILL_RATE change them; BENCH_TILL=0 skips it). Prints the till's
+# writes, failed writes and longest wait.
+#
+# Needs sqlite3, zstd, curl, /usr/bin/python3 with pyftpdlib, and GNU time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVEX_SANITIZE=OFF \
+  -DTAVEX_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j 2 --target tavexdata
+tavexdata="$root/$build/src/cli/tavexdata"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/tavex-bench-upload.XXXXXX")"
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts the FTP server on a free port with an optional byte rate limit.
+start_server() {
+  local rate="$1"
+  mkdir -p "$work/ftp/ForUpload"
+  coproc FTP { exec /usr/bin/python3 "$root/tests/support/ftp_server.py" --root "$work/ftp" \
+    --user bench --password bench --rate "$rate"; }
+  server_pid=$FTP_PID
+  read -r port <&"${FTP[0]}"
+}
+stop_server() {
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=""
+}
+
+# A branch database with $1 bills, none uploaded yet, set up to send to the
+# running server; a plug-in folder at $work/home says which port.
+make_branch() {
+  local bills="$1" db="$2"
+  rm -f "$db"
+  sqlite3 "$db" <schema/sqlite.sql
+  sed "s/@bills/$bills/g" bench/generate_bills.sql | sqlite3 "$db"
+  sqlite3 "$db" <bench/generate_upload_extras.sql
+  mkdir -p "$work/home/Octopus" "$work/config"
+  printf '[FTP]\nPort=%s\nTimeOut=60\n' "$port" >"$work/home/Octopus/MAIN.INI"
+  XDG_CONFIG_HOME="$work/config" "$tavexdata" settings --db "sqlite:$db" --set 801=B01 \
+    --set 802=旺角分店 --set 1001=127.0.0.1 --set 1002=bench --set 1003=bench >/dev/null
+}
+
+unmark() {
+  sqlite3 "$1" "UPDATE bi_Bill SET IsUploaded=0; UPDATE bi_OctopusPayment SET IsUploaded=0;"
+  rm -f "$work"/ftp/ForUpload/*
+}
+
+# Prints "seconds peak-KiB" for one upload run of ours.
+ours() {
+  local db="$1" out
+  sync
+  out="$( { TAVEX_HOME="$work/home" XDG_CONFIG_HOME="$work/config" /usr/bin/time -f '%e %M' \
+    "$tavexdata" upload --db "sqlite:$db" --home "$work/home" >/dev/null 2>"$work/ours.err"; } 2>&1)"
+  tail -n 1 "$work/ours.err"
+  [ "$(sqlite3 "$db" 'SELECT COUNT(*) FROM bi_Bill WHERE IsUploaded=0')" = 0 ] ||
+    { echo "upload left bills unmarked" >&2; cat "$work/ours.err" >&2; exit 1; }
+  : "$out"
+}
+
+# Prints the seconds the standard tools take for the same upload.
+baseline() {
+  local db="$1" package="$work/base.mdb" start end
+  rm -f "$package" "$package.zst"
+  sync
+  start=$(date +%s.%N)
+  sed "s|@package|$package|" bench/upload_baseline.sql | sqlite3 "$db" >/dev/null
+  zstd -q -3 "$package" -o "$package.zst"
+  curl -s -S --ftp-pasv -T "$package.zst" "ftp://bench:bench@127.0.0.1:$port/ForUpload/base.pkg"
+  sqlite3 "$db" <bench/upload_baseline_mark.sql
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+status=0
+start_server 0
+for bills in ${BENCH_SIZES:-100000 1000000}; do
+  echo "== upload, $bills bills"
+  make_branch "$bills" "$work/ours.db"
+  cp "$work/ours.db" "$work/base.db"
+  : >"$work/t-ours"
+  : >"$work/t-base"
+  : >"$work/peak"
+  for ((round = 1; round <= ${BENCH_ROUNDS:-3}; round++)); do
+    unmark "$work/ours.db"
+    read -r seconds peak < <(ours "$work/ours.db")
+    echo "$seconds" >>"$work/t-ours"
+    echo "$peak" >>"$work/peak"
+    unmark "$work/base.db"
+    baseline "$work/base.db" >>"$work/t-base"
+  done
+  t_ours=$(median <"$work/t-ours")
+  t_base=$(median <"$work/t-base")
+  peak=$(sort -g "$work/peak" | tail -n 1)
+  ratio=$(echo "scale=2; $t_ours / $t_base" | bc)
+  printf 'ours %s s (rounds: %s), baseline %s s (rounds: %s), ratio %s (target <= 1.5), peak %.1f MiB (target < 64)\n' \
+    "$t_ours" "$(paste -sd' ' "$work/t-ours")" "$t_base" "$(paste -sd' ' "$work/t-base")" \
+    "$ratio" "$(echo "$peak / 1024" | bc -l)"
+  if [ "$(echo "$ratio > 1.5" | bc)" = 1 ] || [ "$peak" -ge 65536 ]; then status=1; fi
+  rm -f "$work/ours.db" "$work/base.db"
+done
+stop_server
+
+if [ "${BENCH_TILL:-1}" != 0 ]; then
+  bills=${BENCH_TILL_BILLS:-20000}
+  rate=${BENCH_TILL_RATE:-300000}
+  echo "== till during an upload of $bills bills at $rate B/s"
+  rm -rf "$work/ftp"
+  start_server "$rate"
+  make_branch "$bills" "$work/till.db"
+  /usr/bin/python3 bench/till.py --db "$work/till.db" --interval 0.05 --busy 2 >"$work/till.out" &
+  till=$!
+  start=$(date +%s.%N)
+  TAVEX_HOME="$work/home" XDG_CONFIG_HOME="$work/config" "$tavexdata" upload \
+    --db "sqlite:$work/till.db" --home "$work/home" >"$work/till-upload.out" 2>&1 ||
+    { cat "$work/till-upload.out" >&2; status=1; }
+  end=$(date +%s.%N)
+  kill -TERM "$till"
+  wait "$till"
+  size=$(stat -c %s "$work"/ftp/ForUpload/*.pkg)
+  read -r writes failed longest < <(sed 's/[a-z]*=//g' "$work/till.out")
+  printf 'upload %.1f s, package %.1f MB; till: %s writes, %s failed (target 0), longest wait %s s (target <= 0.5)\n' \
+    "$(echo "$end - $start" | bc)" "$(echo "$size / 1000000" | bc -l)" "$writes" "$failed" "$longest"
+  if [ "$failed" != 0 ] || [ "$(echo "$longest > 0.5" | bc)" = 1 ]; then status=1; fi
+  stop_server
+fi
+exit $status
