@@ -39,21 +39,14 @@ root="$PWD"
 packages=${BENCH_NIGHT_PACKAGES:-1000}
 bills=${BENCH_NIGHT_BILLS:-500}
 
-build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVEX_SANITIZE=OFF \
-  -DTAVEX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target tavexdata
-T="$root/$build/src/cli/tavexdata"
+source scripts/bench-ftp.sh
+bench_build
 
 source scripts/pg-cluster.sh
 work="$(mktemp -d "${TMPDIR:-/tmp}/tavex-bench-night.XXXXXX")"
-server_pid=""
 pg=""
 cleanup() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
+  ftp_stop
   if [ -n "$pg" ]; then pg_stop "$pg" || true; fi
   if [ -n "${BENCH_NIGHT_KEEP:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
 }
@@ -68,23 +61,9 @@ now() { date +%s.%N; }
 seconds() { printf '%.2f' "$(echo "$2 - $1" | bc)"; }
 ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
 
-# The FTP server of the tests prints its port first.
-user=night
-password=night
-mkdir -p "$work/ftp/ForUpload" "$work/ftp/ForDownload/HQ"
-coproc FTP { exec /usr/bin/python3 "$root/tests/support/ftp_server.py" --root "$work/ftp" \
-  --user "$user" --password "$password" 2>"$work/ftp.log"; }
-server_pid=$FTP_PID
-read -r port <&"${FTP[0]}"
-[ -n "$port" ] || fail "the FTP server did not start"
+ftp_start night night
 ftp="ftp://$user:$password@127.0.0.1:$port"
 
-# A plug-in folder pointing at the server.
-make_home() {
-  rm -rf "$1"
-  mkdir -p "$1/Octopus"
-  printf '[FTP]\nPort=%s\nTimeOut=60\n' "$port" >"$1/Octopus/MAIN.INI"
-}
 set_server() {
   "$T" settings --db "$1" --set 1001=127.0.0.1 --set 1002="$user" --set 1003="$password" >/dev/null
 }
